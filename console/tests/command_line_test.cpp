@@ -40,14 +40,31 @@ TEST(CommandLine, ASerialLineDefaultsTo9600_8N1) {
   EXPECT_FALSE(outcome.options->serial->discardEcho);
 }
 
+TEST(CommandLine, LiveVideoWithOrWithoutASerialLine) {
+  const CommandLineOutcome alone = Parse({"--video", "rtsp://{address}:554/h264"});
+  ASSERT_TRUE(alone.options && alone.options->video) << alone.err.toStdString();
+  EXPECT_FALSE(alone.options->serial);
+  EXPECT_EQ(alone.options->video->url, QStringLiteral("rtsp://{address}:554/h264"));
+  EXPECT_EQ(alone.options->video->latencyMs, 100);
+
+  const CommandLineOutcome both =
+      Parse({"--serial", "/tmp/lane-tty", "--video", "rtsp://admin:secret@127.0.0.1:8554/lane",
+             "--video-latency", "40"});
+  ASSERT_TRUE(both.options && both.options->video && both.options->serial);
+  EXPECT_EQ(both.options->video->latencyMs, 40);
+  // The window title: what the console drives, without the camera's password.
+  EXPECT_EQ(both.options->Describe(),
+            QStringLiteral("串口 /tmp/lane-tty 9600 8N1, 视频 rtsp://127.0.0.1:8554/lane"));
+}
+
 TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
   const CommandLineOutcome help = Parse({"--help"});
   EXPECT_FALSE(help.options);
   EXPECT_EQ(help.exitStatus, 0);
   EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: laneconsole [options]")))
       << help.out.toStdString();
-  for (const char* option :
-       {"--serial", "--baud", "--data-bits", "--parity", "--stop-bits", "--discard-echo"}) {
+  for (const char* option : {"--serial", "--baud", "--data-bits", "--parity", "--stop-bits",
+                             "--discard-echo", "--video", "--video-latency"}) {
     EXPECT_TRUE(help.out.contains(QString::fromUtf8(option))) << option;
   }
   const CommandLineOutcome version = Parse({"--version"});
@@ -87,7 +104,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"BadStopBits", {"--serial", "/dev/ttyS0", "--stop-bits", "3"}, "--stop-bits"},
         BadCase{"LineOptionWithoutSerial", {"--baud", "9600"}, "--baud needs --serial"},
         BadCase{"EchoWithoutSerial", {"--discard-echo"}, "--discard-echo needs --serial"},
-        BadCase{"StrayArgument", {"192.168.1.100"}, "192.168.1.100"}),
+        BadCase{"StrayArgument", {"192.168.1.100"}, "192.168.1.100"},
+        BadCase{"VideoWithoutUrl", {"--video"}, "video"},
+        BadCase{"VideoNotAUrl", {"--video", "camera1"}, "not a URL"},
+        BadCase{
+            "BadLatency", {"--video", "rtsp://x/y", "--video-latency", "soon"}, "--video-latency"},
+        BadCase{"LatencyWithoutVideo", {"--video-latency", "50"}, "--video-latency needs --video"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
